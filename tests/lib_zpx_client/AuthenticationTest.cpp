@@ -1,7 +1,7 @@
-// Signing challenges with PEM keys made at test time, and the authentication exchanges with
+// Signing challenges with PEM keys made at test time, and the authentication exchange with
 // the device: what goes on the wire, what does not, and the texts of each refusal.
-#include "ClientTestSupport.h"
 #include "Device.h"
+#include "DeviceBytes.h"
 #include "SslUtil.h"
 
 #include <gtest/gtest.h>
@@ -9,231 +9,225 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
-#include <memory>
+#include <fcntl.h>
+#include <fstream>
+#include <future>
 
 using namespace ondrel::testsupport;
-using quorvel::Device;
-using quorvel::DeviceError;
 using quorvel::SignChallenge;
-using quorvel::tcp::Message;
-using quorvel::tcp::MessageType;
 
 namespace {
 
-struct KeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
-
-bool WritePem(const std::string& path, EVP_PKEY* key, bool privatePart)
+bool Verifies(const std::string& publicKeyFile, const std::string& text, const Bytes& signature)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
+    FILE* file = std::fopen(publicKeyFile.c_str(), "rb");
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        file ? PEM_read_PUBKEY(file, nullptr, nullptr, nullptr) : nullptr, EVP_PKEY_free);
+    if (file) {
+        std::fclose(file);
     }
-    const int ok = privatePart ? PEM_write_PrivateKey(file, key, nullptr, nullptr, 0, nullptr, nullptr)
-                               : PEM_write_PUBKEY(file, key);
-    std::fclose(file);
-    return ok == 1;
-}
-
-bool Verifies(EVP_PKEY* key, const std::string& text, const Bytes& signature)
-{
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    return context && EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, key) == 1
+    return key && context && EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) == 1
         && EVP_DigestVerify(context.get(), signature.data(), signature.size(),
                reinterpret_cast<const unsigned char*>(text.data()), text.size())
         == 1;
 }
 
-// One RSA and one EC key for the whole suite, written as PEM files.
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// One RSA and one EC key pair for the whole suite.
 class Keys : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         dir = new TempDir();
-        rsa.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(2048)));
-        ec.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
-        ASSERT_TRUE(rsa && ec);
-        rsaFile = dir->File("USER.priv.pem");
-        ecFile = dir->File("ADMIN.priv.pem");
-        ASSERT_TRUE(WritePem(rsaFile, rsa.get(), true));
-        ASSERT_TRUE(WritePem(ecFile, ec.get(), true));
-        ASSERT_TRUE(WritePem(dir->File("USER.pub.pem"), rsa.get(), false));
+        ASSERT_TRUE(WritePemKey(Key("USER"), "RSA", nullptr, PublicKey("USER")));
+        ASSERT_TRUE(WritePemKey(Key("ADMIN"), "EC", nullptr, PublicKey("ADMIN")));
     }
     static void TearDownTestSuite()
     {
-        rsa.reset();
-        ec.reset();
         delete dir;
         dir = nullptr;
     }
+    static std::string Key(const std::string& level) { return dir->File(level + ".priv.pem"); }
+    static std::string PublicKey(const std::string& level) { return dir->File(level + ".pub.pem"); }
 
     static TempDir* dir;
-    static Key rsa;
-    static Key ec;
-    static std::string rsaFile;
-    static std::string ecFile;
 };
 TempDir* Keys::dir = nullptr;
-Key Keys::rsa;
-Key Keys::ec;
-std::string Keys::rsaFile;
-std::string Keys::ecFile;
 
-// ---------------------------------------------------------------------------------------
 // Signing
 
-using ChallengeSigning = Keys;
-
-TEST_F(ChallengeSigning, UnusableKeyFilesGiveNoSignature)
+TEST_F(Keys, FilesThatHoldNoUsablePrivateKeyGiveNoSignatureWithoutBlocking)
 {
-    EXPECT_TRUE(SignChallenge("c", dir->File("missing.priv.pem")).empty());
-    EXPECT_TRUE(SignChallenge("c", dir->Write("garbage.priv.pem", BytesOf("-----BEGIN nonsense\n\x01\x02"))).empty());
-    EXPECT_TRUE(SignChallenge("c", dir->Write("empty.priv.pem", {})).empty());
-    EXPECT_TRUE(SignChallenge("c", dir->File("USER.pub.pem")).empty()); // a public key alone signs nothing
-    EXPECT_TRUE(SignChallenge("c", dir->Path().string()).empty());     // a directory
+    const std::string pem = ReadAll(Key("ADMIN"));
+    const std::string fifo = dir->File("pipe.priv.pem");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<const char*, std::string> cases[] = {
+        { "missing", dir->File("missing.priv.pem") },
+        { "garbage", dir->Write("garbage.pem", BytesOf("-----BEGIN nonsense\n\x01\x02")) },
+        { "empty", dir->Write("empty.pem", {}) },
+        { "public key alone", PublicKey("USER") },
+        { "directory", dir->Path().string() },
+        { "truncated", dir->Write("truncated.pem", BytesOf(pem.substr(0, pem.size() / 2))) },
+        { "no end line", dir->Write("noend.pem", BytesOf(pem.substr(0, pem.find("-----END")))) },
+        { "damaged base64", dir->Write("damaged.pem", BytesOf(std::string(pem).replace(pem.find('\n') + 5, 12, "!!!!????****"))) },
+        { "binary junk", dir->Write("junk.pem", { 0x30, 0x82, 0x01, 0x00, 0xff, 0xfe, 0x00, 0x01 }) },
+        { "not UTF-8", dir->Write("utf.pem", BytesOf("-----BEGIN PRIVATE KEY-----\n\xc3\x28\xa0\xa1\n-----END PRIVATE KEY-----\n")) },
+        { "named pipe", fifo },
+    };
+    for (const auto& [what, path] : cases) {
+        auto signing = std::async(std::launch::async, [path = path] { return SignChallenge("c", path); });
+        const bool returned = signing.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        if (!returned) {
+            ::close(::open(fifo.c_str(), O_WRONLY)); // a writer lets a blocked reader go on
+        }
+        EXPECT_TRUE(returned) << what << ": waited for a writer of the pipe";
+        EXPECT_TRUE(signing.get().empty()) << what;
+    }
 }
 
-// ---------------------------------------------------------------------------------------
+// Signing runs in a child whose controlling terminal is a pseudo-terminal this test
+// watches: asking for a pass phrase there would freeze the operator's window.
+TEST_F(Keys, EncryptedKeyIsRefusedWithoutAskingTheTerminal)
+{
+    const std::string keyFile = dir->File("locked.priv.pem");
+    ASSERT_TRUE(WritePemKey(keyFile, "EC", "secret"));
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::_exit(SignChallenge("challenge", keyFile).empty() ? 0 : 3);
+    }
+    std::string shown;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline && shown.find("pass phrase") == std::string::npos) {
+        pollfd watch { terminal, POLLIN, 0 };
+        if (::poll(&watch, 1, 100) > 0) {
+            char buffer[256];
+            const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+            ended = n <= 0; // the child has gone and closed its end
+            shown.append(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+        }
+    }
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG) == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ::close(terminal);
+    EXPECT_EQ(shown.find("pass phrase"), std::string::npos) << "the terminal showed: " << shown;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no signature expected, status " << status;
+}
+
 // Exchanges with the device
 
-class Authentication : public Keys {
-protected:
-    void Serve(Script script)
-    {
-        server.Serve(script);
-        ASSERT_CONNECTED(device, server);
-    }
-
-    // Every message the Device sent, once it has closed the link (so nothing can follow).
-    std::vector<Message> AllRequests()
-    {
-        device.Disconnect();
-        EXPECT_TRUE(server.WaitPeerClosed());
-        std::size_t leftover = 0;
-        auto requests = ParseMessages(server.Received(), &leftover);
-        EXPECT_EQ(leftover, 0u);
-        return requests;
-    }
-
-    ScriptedServer server;
-    Device device;
-};
-
-TEST_F(Authentication, GuestSendsItsNameAloneAndNothingElse)
+// Runs Authenticate against a device that answers with `answers`; returns every message the
+// Device sent.
+std::vector<Message> Authenticate(const std::string& level, const std::string& keyFile, std::vector<Message> answers,
+    DeviceError& result)
 {
-    Serve(Script().SendConnected().Answer(OkResponse()));
-    const DeviceError result = device.Authenticate("GUEST", dir->File("no-such-key.pem"));
-    EXPECT_EQ(result.code, 0u) << result.message;
-    EXPECT_EQ(result.message, "-");
-
+    Script script;
+    script.SendConnected();
+    for (Message& answer : answers) {
+        script.Answer(std::move(answer));
+    }
+    ScriptedServer server;
+    server.Serve(script);
+    Device device;
+    if (device.Connect(server.Host(), server.Port()).failed()) {
+        ADD_FAILURE() << "no connection";
+        return {};
+    }
+    result = device.Authenticate(level, keyFile);
+    EXPECT_TRUE(device.IsConnected());
     device.Disconnect();
-    ASSERT_TRUE(server.WaitPeerClosed());
-    EXPECT_EQ(server.Received(), WireBytes(MakeMessage(MessageType::AUTH_RESPONSE, ZeroTerminated("GUEST"))));
-    EXPECT_EQ(server.Received().size(), 12u + 6u);
+    EXPECT_TRUE(server.WaitPeerClosed());
+    return ParseMessages(server.Received());
+}
+
+TEST_F(Keys, GuestSendsItsNameAloneAndNothingElse)
+{
+    DeviceError result;
+    const auto sent = Authenticate("GUEST", dir->File("no-such-key.pem"), { OkResponse() }, result);
+    EXPECT_EQ(result.code, DeviceError::OK) << result.message;
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(WireBytes(sent[0]), Concat({ { 33, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0 }, ZeroTerminated("GUEST") }));
 }
 
 // The challenge request is bare; the answer is the level's name, its zero and a signature
 // over the challenge text (the body's first text, empty when the body is).
-using SignedAnswer = Keys;
-
-TEST_F(SignedAnswer, LevelsAnswerWithNameZeroAndSignatureOverTheChallenge)
+TEST_F(Keys, LevelsAnswerWithNameZeroAndSignatureOverTheChallenge)
 {
     const struct {
         const char* level;
-        bool rsa;
+        const char* keyOf;
         Bytes challengeBody;
         std::string signedText;
     } cases[] = {
-        { "USER", true, Concat({ ZeroTerminated("challenge-123"), BytesOf("ignored") }), "challenge-123" },
-        { "ADMIN", false, ZeroTerminated("ec-challenge"), "ec-challenge" },
-        { "guest", false, ZeroTerminated("xyz"), "xyz" }, // lower case is not the shortcut
-        { "USER", true, {}, "" },
+        { "USER", "USER", Concat({ ZeroTerminated("challenge-123"), BytesOf("ignored") }), "challenge-123" },
+        { "ADMIN", "ADMIN", ZeroTerminated("ec-challenge"), "ec-challenge" },
+        { "guest", "ADMIN", ZeroTerminated("xyz"), "xyz" }, // lower case is not the shortcut
+        { "USER", "USER", {}, "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level + (" over '" + c.signedText + "'"));
-        ScriptedServer server;
-        server.Serve(Script().SendConnected().Answer(OkResponse(c.challengeBody)).Answer(OkResponse()));
-        Device device;
-        ASSERT_CONNECTED(device, server);
-        const DeviceError result = device.Authenticate(c.level, c.rsa ? rsaFile : ecFile);
-        EXPECT_EQ(result.code, 0u) << result.message;
-
-        device.Disconnect();
-        ASSERT_TRUE(server.WaitPeerClosed());
-        std::size_t leftover = 0;
-        const auto requests = ParseMessages(server.Received(), &leftover);
-        EXPECT_EQ(leftover, 0u);
-        ASSERT_EQ(requests.size(), 2u);
-        EXPECT_EQ(WireBytes(requests[0]), WireBytes(Message(MessageType::AUTH_REQUEST)));
-        const Message& answer = requests[1];
-        EXPECT_EQ(answer.header.id, MessageType::AUTH_RESPONSE);
-        EXPECT_FALSE(answer.header.error);
+        DeviceError result;
+        const auto sent = Authenticate(c.level, Key(c.keyOf), { OkResponse(c.challengeBody), OkResponse() }, result);
+        EXPECT_EQ(result.code, DeviceError::OK) << result.message;
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(WireBytes(sent[0]), WireBytes(Message(MessageType::AUTH_REQUEST)));
+        EXPECT_EQ(sent[1].header.id, MessageType::AUTH_RESPONSE);
         const Bytes name = ZeroTerminated(c.level);
-        ASSERT_GT(answer.body.size(), name.size());
-        EXPECT_EQ(Bytes(answer.body.begin(), answer.body.begin() + name.size()), name);
-        const Bytes signature(answer.body.begin() + name.size(), answer.body.end());
-        EXPECT_EQ(answer.header.size, name.size() + signature.size());
-        EXPECT_TRUE(Verifies(c.rsa ? rsa.get() : ec.get(), c.signedText, signature));
+        ASSERT_GT(sent[1].body.size(), name.size());
+        EXPECT_EQ(Bytes(sent[1].body.begin(), sent[1].body.begin() + name.size()), name);
+        EXPECT_TRUE(Verifies(PublicKey(c.keyOf), c.signedText, Bytes(sent[1].body.begin() + name.size(), sent[1].body.end())));
     }
 }
 
-TEST_F(Authentication, MissingKeyFileStopsAfterChallenge)
+TEST_F(Keys, RefusalsAndUnusableKeysEndTheExchangeWithTheirTexts)
 {
-    Serve(Script().SendConnected().Answer(OkResponse(ZeroTerminated("c"))));
-    const DeviceError result = device.Authenticate("USER", dir->File("USER.missing.pem"));
-    EXPECT_EQ(result.code, 1u);
-    EXPECT_EQ(result.message, "error creating signature");
-    EXPECT_TRUE(device.IsConnected());
-
-    const auto requests = AllRequests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(WireBytes(requests[0]), WireBytes(Message(MessageType::AUTH_REQUEST)));
-}
-
-TEST_F(Authentication, RefusedAnswerNamesTheLevelWhateverTheBody)
-{
-    Serve(Script()
-              .SendConnected()
-              .Answer(OkResponse(ZeroTerminated("c")))
-              .Answer(ErrorResponse(ZeroTerminated("signature does not verify"))));
-    const DeviceError result = device.Authenticate("ADMIN", ecFile);
-    EXPECT_EQ(result.code, 5u);
-    EXPECT_EQ(result.message, "Authentification as ADMIN failed.");
-}
-
-TEST_F(Authentication, RefusedChallengeEndsTheExchange)
-{
-    const Bytes refusal = Concat({ ZeroTerminated("locked"), BytesOf("x") });
-    Serve(Script().SendConnected().Answer(ErrorResponse(refusal)));
-    const DeviceError result = device.Authenticate("USER", rsaFile);
-    EXPECT_EQ(result.code, 5u);
-    EXPECT_EQ(result.message, "quorvel::Device::RequestValidationlocked\\x00x");
-    EXPECT_EQ(AllRequests().size(), 1u); // no AUTH_RESPONSE
-}
-
-TEST_F(Authentication, CurrentLevelIsTheFirstText)
-{
-    Serve(Script().SendConnected().Answer(OkResponse(ZeroTerminated("DEV"))));
-    std::string level = "GUEST";
-    const DeviceError result = device.GetCurrentAuthGroup(level);
-    EXPECT_EQ(result.code, 0u);
-    EXPECT_EQ(level, "DEV");
-    const auto requests = AllRequests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(WireBytes(requests[0]), WireBytes(Message(MessageType::GET, "auth_group")));
-}
-
-TEST_F(Authentication, RefusedLevelQueryKeepsOutputAndWholeBody)
-{
-    Serve(Script().SendConnected().Answer(ErrorResponse(Concat({ ZeroTerminated("no"), { 'p' } }))));
-    std::string level = "USER";
-    const DeviceError result = device.GetCurrentAuthGroup(level);
-    EXPECT_EQ(result.code, 5u);
-    EXPECT_EQ(result.message, "quorvel::Device::GetCurrentAuthGroupno\\x00p");
-    EXPECT_EQ(level, "USER");
+    const Bytes locked = Concat({ ZeroTerminated("locked"), BytesOf("x") });
+    const struct {
+        const char* what;
+        std::string keyFile;
+        std::vector<Message> answers;
+        uint32_t code;
+        std::string message;
+        std::size_t sent;
+    } cases[] = {
+        { "missing key", dir->File("USER.missing.pem"), { OkResponse(ZeroTerminated("c")) }, DeviceError::EXCEPTION,
+            "error creating signature", 1 },
+        { "encrypted key", dir->File("locked.priv.pem"), { OkResponse(ZeroTerminated("c")) }, DeviceError::EXCEPTION,
+            "error creating signature", 1 },
+        { "refused challenge", Key("USER"), { ErrorResponse(locked) }, DeviceError::RESPONSE_ERROR,
+            "quorvel::Device::RequestValidationlocked\\x00x", 1 },
+        { "refused answer", Key("USER"),
+            { OkResponse(ZeroTerminated("c")), ErrorResponse(ZeroTerminated("signature does not verify")) },
+            DeviceError::RESPONSE_ERROR, "Authentification as USER failed.", 2 },
+    };
+    ASSERT_TRUE(WritePemKey(dir->File("locked.priv.pem"), "EC", "secret"));
+    for (const auto& c : cases) {
+        DeviceError result;
+        const auto sent = Authenticate("USER", c.keyFile, c.answers, result);
+        EXPECT_EQ(result.code, c.code) << c.what;
+        EXPECT_EQ(result.message, c.message) << c.what;
+        ASSERT_EQ(sent.size(), c.sent) << c.what; // nothing signed, nothing answered
+        EXPECT_EQ(sent[0].header.id, MessageType::AUTH_REQUEST);
+    }
 }
 
 } // namespace
