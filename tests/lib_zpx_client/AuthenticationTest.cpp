@@ -1,5 +1,4 @@
-// Signing challenges with PEM keys made at test time, and the authentication exchange with
-// the device: what goes on the wire, what does not, and the texts of each refusal.
+// Signing challenges with test-time keys, and the authentication exchange on the wire.
 #include "Device.h"
 #include "DeviceBytes.h"
 #include "SslUtil.h"
@@ -47,45 +46,35 @@ std::string ReadAll(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// One RSA and one EC key pair for the whole suite.
+// One pair of each kind for the whole suite.
 class Keys : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        dir = new TempDir();
-        ASSERT_TRUE(WritePemKey(Key("USER"), "RSA", nullptr, PublicKey("USER")));
-        ASSERT_TRUE(WritePemKey(Key("ADMIN"), "EC", nullptr, PublicKey("ADMIN")));
-    }
-    static void TearDownTestSuite()
-    {
-        delete dir;
-        dir = nullptr;
-    }
-    static std::string Key(const std::string& level) { return dir->File(level + ".priv.pem"); }
-    static std::string PublicKey(const std::string& level) { return dir->File(level + ".pub.pem"); }
+    static void SetUpTestSuite() { ASSERT_TRUE((pairs = std::make_unique<KeyPairs>())->made); }
+    static void TearDownTestSuite() { pairs.reset(); }
+    static std::string Key(const std::string& level) { return pairs->Key(level); }
+    static std::string PublicKey(const std::string& level) { return pairs->PublicKey(level); }
 
-    static TempDir* dir;
+    static inline std::unique_ptr<KeyPairs> pairs;
 };
-TempDir* Keys::dir = nullptr;
 
 // Signing
 
 TEST_F(Keys, FilesThatHoldNoUsablePrivateKeyGiveNoSignatureWithoutBlocking)
 {
     const std::string pem = ReadAll(Key("ADMIN"));
-    const std::string fifo = dir->File("pipe.priv.pem");
+    const std::string fifo = pairs->dir.File("pipe.priv.pem");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::pair<const char*, std::string> cases[] = {
-        { "missing", dir->File("missing.priv.pem") },
-        { "garbage", dir->Write("garbage.pem", BytesOf("-----BEGIN nonsense\n\x01\x02")) },
-        { "empty", dir->Write("empty.pem", {}) },
+        { "missing", pairs->dir.File("missing.priv.pem") },
+        { "garbage", pairs->dir.Write("garbage.pem", BytesOf("-----BEGIN nonsense\n\x01\x02")) },
+        { "empty", pairs->dir.Write("empty.pem", {}) },
         { "public key alone", PublicKey("USER") },
-        { "directory", dir->Path().string() },
-        { "truncated", dir->Write("truncated.pem", BytesOf(pem.substr(0, pem.size() / 2))) },
-        { "no end line", dir->Write("noend.pem", BytesOf(pem.substr(0, pem.find("-----END")))) },
-        { "damaged base64", dir->Write("damaged.pem", BytesOf(std::string(pem).replace(pem.find('\n') + 5, 12, "!!!!????****"))) },
-        { "binary junk", dir->Write("junk.pem", { 0x30, 0x82, 0x01, 0x00, 0xff, 0xfe, 0x00, 0x01 }) },
-        { "not UTF-8", dir->Write("utf.pem", BytesOf("-----BEGIN PRIVATE KEY-----\n\xc3\x28\xa0\xa1\n-----END PRIVATE KEY-----\n")) },
+        { "directory", pairs->dir.Path().string() },
+        { "truncated", pairs->dir.Write("truncated.pem", BytesOf(pem.substr(0, pem.size() / 2))) },
+        { "no end line", pairs->dir.Write("noend.pem", BytesOf(pem.substr(0, pem.find("-----END")))) },
+        { "damaged base64", pairs->dir.Write("damaged.pem", BytesOf(std::string(pem).replace(pem.find('\n') + 5, 12, "!!!!????****"))) },
+        { "binary junk", pairs->dir.Write("junk.pem", { 0x30, 0x82, 0x01, 0x00, 0xff, 0xfe, 0x00, 0x01 }) },
+        { "not UTF-8", pairs->dir.Write("utf.pem", BytesOf("-----BEGIN PRIVATE KEY-----\n\xc3\x28\xa0\xa1\n-----END PRIVATE KEY-----\n")) },
         { "named pipe", fifo },
     };
     for (const auto& [what, path] : cases) {
@@ -103,7 +92,7 @@ TEST_F(Keys, FilesThatHoldNoUsablePrivateKeyGiveNoSignatureWithoutBlocking)
 // watches: asking for a pass phrase there would freeze the operator's window.
 TEST_F(Keys, EncryptedKeyIsRefusedWithoutAskingTheTerminal)
 {
-    const std::string keyFile = dir->File("locked.priv.pem");
+    const std::string keyFile = pairs->dir.File("locked.priv.pem");
     ASSERT_TRUE(WritePemKey(keyFile, "EC", "secret"));
     int terminal = -1;
     const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
@@ -135,8 +124,7 @@ TEST_F(Keys, EncryptedKeyIsRefusedWithoutAskingTheTerminal)
 
 // Exchanges with the device
 
-// Runs Authenticate against a device that answers with `answers`; returns every message the
-// Device sent.
+// Runs Authenticate against a device that answers with `answers`; returns every message the Device sent.
 std::vector<Message> Authenticate(const std::string& level, const std::string& keyFile, std::vector<Message> answers,
     DeviceError& result)
 {
@@ -162,7 +150,7 @@ std::vector<Message> Authenticate(const std::string& level, const std::string& k
 TEST_F(Keys, GuestSendsItsNameAloneAndNothingElse)
 {
     DeviceError result;
-    const auto sent = Authenticate("GUEST", dir->File("no-such-key.pem"), { OkResponse() }, result);
+    const auto sent = Authenticate("GUEST", pairs->dir.File("no-such-key.pem"), { OkResponse() }, result);
     EXPECT_EQ(result.code, DeviceError::OK) << result.message;
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(WireBytes(sent[0]), Concat({ { 33, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0 }, ZeroTerminated("GUEST") }));
@@ -209,9 +197,9 @@ TEST_F(Keys, RefusalsAndUnusableKeysEndTheExchangeWithTheirTexts)
         std::string message;
         std::size_t sent;
     } cases[] = {
-        { "missing key", dir->File("USER.missing.pem"), { OkResponse(ZeroTerminated("c")) }, DeviceError::EXCEPTION,
+        { "missing key", pairs->dir.File("USER.missing.pem"), { OkResponse(ZeroTerminated("c")) }, DeviceError::EXCEPTION,
             "error creating signature", 1 },
-        { "encrypted key", dir->File("locked.priv.pem"), { OkResponse(ZeroTerminated("c")) }, DeviceError::EXCEPTION,
+        { "encrypted key", pairs->dir.File("locked.priv.pem"), { OkResponse(ZeroTerminated("c")) }, DeviceError::EXCEPTION,
             "error creating signature", 1 },
         { "refused challenge", Key("USER"), { ErrorResponse(locked) }, DeviceError::RESPONSE_ERROR,
             "quorvel::Device::RequestValidationlocked\\x00x", 1 },
@@ -219,7 +207,7 @@ TEST_F(Keys, RefusalsAndUnusableKeysEndTheExchangeWithTheirTexts)
             { OkResponse(ZeroTerminated("c")), ErrorResponse(ZeroTerminated("signature does not verify")) },
             DeviceError::RESPONSE_ERROR, "Authentification as USER failed.", 2 },
     };
-    ASSERT_TRUE(WritePemKey(dir->File("locked.priv.pem"), "EC", "secret"));
+    ASSERT_TRUE(WritePemKey(pairs->dir.File("locked.priv.pem"), "EC", "secret"));
     for (const auto& c : cases) {
         DeviceError result;
         const auto sent = Authenticate("USER", c.keyFile, c.answers, result);
